@@ -1,0 +1,312 @@
+#include "streaming/NetworkCameraView.h"
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gtest/gtest.h>
+
+#include "MJPEGStreamTestSupport.h"
+#include "capture/Frame.h"
+#include "capture/I420Image.h"
+#include "core/DCVocabulary.h"
+#include "devices/DCCamerasController.h"
+#include "devices/DCNetCamera.h"
+#include "dnssd/FakeDnsSdNetwork.h"
+#include "dnssd/FakeDnsSdProvider.h"
+#include "streaming/InfoViewPresenter.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+const QString kStreamType = QStringLiteral("_mjpegStreamer._tcp.");
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// A loopback MJPEG server for any number of connections (each on a thread of its own), sending a part
+// every 10 ms while `sending` is set and nothing otherwise: a camera that stalls and comes back.
+class StallingStreamServer {
+public:
+    StallingStreamServer()
+        : jpeg_(makeJpeg(kWidth, kHeight, 7)), acceptor_(ioc_, {asio::ip::address_v4::loopback(), 0}) {
+        port_ = acceptor_.local_endpoint().port();
+        acceptThread_ = std::thread([this] { acceptLoop(); });
+    }
+    ~StallingStreamServer() {
+        quit_ = true;
+        boost::system::error_code ec;
+        tcp::socket wake(ioc_);
+        wake.connect({asio::ip::address_v4::loopback(), port_}, ec);
+        acceptThread_.join();
+        for (std::thread &t : connections_)
+            t.join();
+    }
+    std::string url(const std::string &target = "/stream") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + target;
+    }
+    unsigned short port() const { return port_; }
+    void setSending(bool sending) { sending_ = sending; }
+    int connectionCount() const { return connectionCount_; }
+    std::string lastRequest() const {
+        std::lock_guard lock(mutex_);
+        return lastRequest_;
+    }
+
+private:
+    void acceptLoop() {
+        // Bounded: a test makes a handful of connections.
+        for (int i = 0; i < 64 && !quit_; ++i) {
+            tcp::socket socket(ioc_);
+            boost::system::error_code ec;
+            acceptor_.accept(socket, ec);
+            if (ec || quit_) return;
+            ++connectionCount_;
+            connections_.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
+        }
+    }
+    void serve(tcp::socket socket) {
+        boost::system::error_code ec;
+        char request[4096];
+        const std::size_t n = socket.read_some(asio::buffer(request), ec);
+        {
+            std::lock_guard lock(mutex_);
+            lastRequest_.assign(request, n);
+        }
+        asio::write(socket, asio::buffer(http10Head("multipart/x-mixed-replace; boundary=frame")), ec);
+        const std::string part = "--frame\r\nContent-Type: image/jpeg\r\n\r\n" + asString(jpeg_) + "\r\n";
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!ec && !quit_ && std::chrono::steady_clock::now() < end) {
+            if (sending_) asio::write(socket, asio::buffer(part), ec);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    Bytes jpeg_;
+    asio::io_context ioc_;
+    tcp::acceptor acceptor_;
+    unsigned short port_ = 0;
+    std::atomic<bool> quit_{false};
+    std::atomic<bool> sending_{true};
+    std::atomic<int> connectionCount_{0};
+    mutable std::mutex mutex_;
+    std::string lastRequest_;
+    std::thread acceptThread_;
+    std::list<std::thread> connections_; // accept thread only, then the destructor
+};
+
+struct RecordingInfoView : InfoViewPresenter {
+    std::atomic<int> shown{0};
+    std::atomic<int> hidden{0};
+    void showInfoView() override { ++shown; }
+    void hideInfoView() override { ++hidden; }
+};
+
+// The capture controller with its network branch over a fake DNS-SD network; the test is the watchdog.
+struct Rig {
+    std::shared_ptr<FakeDnsSdNetwork> network = std::make_shared<FakeDnsSdNetwork>();
+    std::shared_ptr<DCNetCamera> camera = DCNetCamera::camera();
+    std::shared_ptr<RecordingInfoView> info = std::make_shared<RecordingInfoView>();
+    std::unique_ptr<DCCaptureViewController> controller;
+    std::shared_ptr<NetworkCameraView> view;
+
+    std::mutex mutex;
+    std::vector<FramePointer> posted;
+    DCObserverSet observers;
+
+    explicit Rig(bool withDnsSd = true) {
+        DCCaptureViewController::Dependencies d;
+        d.currentCamera = [this] { return camera; };
+        d.findDevice = [](const DCCameraPtr &) { return std::unique_ptr<CaptureSource>(); };
+        d.watchdogTimer = false;
+        controller = std::make_unique<DCCaptureViewController>(std::move(d));
+        NetworkCameraView::Dependencies v;
+        if (withDnsSd) v.dnsSdProvider = std::make_shared<FakeDnsSdProvider>(network);
+        v.infoView = info;
+        v.currentCamera = [this] { return camera; };
+        view = std::make_shared<NetworkCameraView>(std::move(v));
+        controller->setNetworkCameraBranch(view);
+        observers.add(DCNote::DCWillDisplayImage, [this](const DCNotification &note) {
+            if (note.object.value<DCCaptureViewController *>() != controller.get()) return;
+            std::lock_guard lock(mutex);
+            posted.push_back(note.userInfo.value(DCKey::Image).value<FramePointer>());
+        });
+    }
+    ~Rig() {
+        controller->stop();
+        observers.clear();
+    }
+
+    // Another machine's stream service at 127.0.0.1:port; the camera is the one found for it.
+    void publish(quint16 port, const QList<QByteArray> &txt = {}, QList<QHostAddress> addresses = {}) {
+        const QString name = QStringLiteral("Lectern A");
+        network->addService(name, kStreamType, port, txt);
+        if (addresses.isEmpty()) addresses = {QHostAddress(QHostAddress::LocalHost)};
+        network->setAddresses(name, kStreamType, QStringLiteral("peer.local."), addresses);
+        camera->setStreamNetService(DnsSdService{name, kStreamType, QStringLiteral("local."), -1, -1, {}});
+    }
+    std::size_t frames() {
+        std::lock_guard lock(mutex);
+        return posted.size();
+    }
+    FramePointer lastFrame() {
+        std::lock_guard lock(mutex);
+        return posted.empty() ? nullptr : posted.back();
+    }
+    bool framesArrive(std::size_t more = 3) {
+        const std::size_t from = frames();
+        return waitUntil([&] { return frames() >= from + more; });
+    }
+    // Waits until no frame has come for a while (those in flight have landed).
+    void waitForSilence() {
+        std::size_t seen = frames();
+        for (int i = 0; i < 50; ++i) {
+            waitUntil([] { return false; }, 100ms);
+            if (frames() == seen) return;
+            seen = frames();
+        }
+    }
+};
+
+} // namespace
+
+TEST(NetworkCameraView, ResolvedServiceIsStreamedThroughTheCapturePipeline) {
+    StallingStreamServer server;
+    Rig rig;
+    rig.publish(server.port(), {"path=/stream", "param=cam=1"});
+    rig.controller->setHFlipped(true);
+    LogCapture log;
+    rig.controller->start();
+    ASSERT_TRUE(rig.framesArrive());
+    EXPECT_EQ(rig.view->streamURL().toString(), QString::fromStdString(server.url("/stream?cam=1")));
+    EXPECT_NE(server.lastRequest().find("GET /stream?cam=1 HTTP/1.1"), std::string::npos);
+    EXPECT_TRUE(log.contains(QStringLiteral("Found service at 127.0.0.1:%1").arg(server.port())));
+    const FramePointer frame = rig.lastFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(kWidth, kHeight));
+    ASSERT_TRUE(frame->planes());
+    EXPECT_TRUE(frame->transform().hFlipped());
+
+    // A snapshot image does not hold back a network camera's frames; they are still zoomed and mirrored.
+    const FramePointer snapshot = Frame::fromPlanes(I420Image::create(QSize(64, 48)));
+    rig.controller->setSnapshotImage(snapshot);
+    rig.controller->setZoom(2.0f);
+    ASSERT_TRUE(rig.framesArrive());
+    const FramePointer zoomed = rig.lastFrame();
+    EXPECT_NE(zoomed, snapshot);
+    EXPECT_EQ(zoomed->size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(zoomed->transform().zoomScale(), 2.0);
+    EXPECT_TRUE(zoomed->transform().hFlipped());
+}
+
+TEST(NetworkCameraView, StalledStreamShowsTheWarningAndRestartsEveryPeriodUntilFramesReturn) {
+    StallingStreamServer server;
+    Rig rig;
+    rig.publish(server.port());
+    rig.controller->start();
+    ASSERT_TRUE(rig.framesArrive());
+    rig.controller->watchdogProc();
+    EXPECT_EQ(rig.info->shown, 0);
+
+    server.setSending(false);
+    rig.waitForSilence();
+    LogCapture log;
+    rig.controller->watchdogProc();
+    // Unless it saw the last frames before the stall, the period before already restarted.
+    if (!rig.view->isInfoViewShown()) rig.controller->watchdogProc();
+    EXPECT_TRUE(log.contains(QStringLiteral("video freezed!")));
+    EXPECT_TRUE(rig.view->isInfoViewShown());
+    EXPECT_EQ(rig.view->streamStarts(), 2);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 2; }));
+    rig.controller->watchdogProc();
+    EXPECT_EQ(rig.view->streamStarts(), 3);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 3; }));
+    EXPECT_EQ(rig.info->shown, 1);
+
+    server.setSending(true);
+    ASSERT_TRUE(rig.framesArrive());
+    rig.controller->watchdogProc();
+    EXPECT_FALSE(rig.view->isInfoViewShown());
+    EXPECT_EQ(rig.info->hidden, 1);
+    EXPECT_EQ(rig.view->streamStarts(), 3);
+}
+
+TEST(NetworkCameraView, ResolverThatNeverAnswersCostsLogLinesAndIsAskedAgain) {
+    StallingStreamServer server;
+    Rig rig;
+    rig.publish(server.port());
+    rig.network->setAnswersResolves(QStringLiteral("Lectern A"), kStreamType, false);
+    LogCapture log;
+    rig.controller->start();
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(rig.view->streamURL().isEmpty());
+    rig.controller->watchdogProc();
+    EXPECT_TRUE(rig.view->isInfoViewShown());
+    EXPECT_TRUE(log.contains(QStringLiteral("has not resolved; resolving again")));
+
+    rig.network->setAnswersResolves(QStringLiteral("Lectern A"), kStreamType, true);
+    rig.controller->watchdogProc();
+    ASSERT_TRUE(rig.framesArrive());
+    rig.controller->watchdogProc();
+    EXPECT_FALSE(rig.view->isInfoViewShown());
+}
+
+TEST(NetworkCameraView, ServiceWithoutAnIPv4AddressIsNotStreamed) {
+    Rig rig;
+    rig.publish(8080, {}, {QHostAddress(QStringLiteral("fe80::1")), QHostAddress(QStringLiteral("::1"))});
+    LogCapture log;
+    rig.controller->start();
+    EXPECT_TRUE(
+        waitUntil([&] { return log.contains(QStringLiteral("has no IPv4 address to stream from")); }));
+    EXPECT_TRUE(rig.view->streamURL().isEmpty());
+}
+
+TEST(NetworkCameraView, CameraByUrlIsPlayedWithoutDnsSdAndStopsWithTheController) {
+    StallingStreamServer server;
+    Rig rig(false);
+    rig.camera->setStreamURL(QUrl(QString::fromStdString(server.url())));
+    rig.controller->start();
+    ASSERT_TRUE(rig.framesArrive());
+    EXPECT_EQ(rig.camera->model(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+
+    rig.controller->stop();
+    const std::size_t after = rig.frames();
+    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(rig.frames(), after);
+    EXPECT_TRUE(rig.view->streamURL().isEmpty());
+}
+
+TEST(StreamCamera, UrlAddsANetworkCameraThatBecomesCurrentWhenNoneIs) {
+    DCCamerasController cameras(DCCamerasController::Dependencies{});
+    cameras.startToMonitor();
+    QString error;
+    const auto camera =
+        cameras.addStreamCamera(QUrl(QStringLiteral("http://user:secret@192.0.2.7:8081/video")), &error);
+    ASSERT_TRUE(camera);
+    cameras.waitUntilSettled();
+    EXPECT_EQ(cameras.currentCamera(), camera);
+    EXPECT_EQ(camera->model(), QStringLiteral("192.0.2.7:8081"));
+    EXPECT_EQ(cameras.availableCameras(), QList<DCCameraPtr>{camera});
+
+    // A second one is listed but does not take over; a URL the client cannot play is refused.
+    const auto second = cameras.addStreamCamera(QUrl(QStringLiteral("http://192.0.2.8/")));
+    ASSERT_TRUE(second);
+    cameras.waitUntilSettled();
+    EXPECT_EQ(cameras.currentCamera(), camera);
+    EXPECT_EQ(second->model(), QStringLiteral("192.0.2.8:80"));
+    EXPECT_EQ(cameras.availableCameras().size(), 2);
+    EXPECT_FALSE(cameras.addStreamCamera(QUrl(QStringLiteral("rtsp://192.0.2.9/cam")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not an http stream URL")));
+    EXPECT_FALSE(cameras.addStreamCamera(QUrl(QStringLiteral("http:///stream"))));
+    EXPECT_EQ(cameras.availableCameras().size(), 2);
+}
